@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +38,21 @@ public:
     void goSilentFor(int requests) { silentRequests_ = requests; }
     // Raise or clear the attention flag towards the host (message waiting).
     void setAttention(bool on);
+    bool attention() const { return attention_; }
+
+    // The receive message queue that Get Message empties (bridged answers). Queueing raises
+    // attention; taking the last message clears it.
+    void queueMessage(Bytes message);
+    bool takeMessage(Bytes& message);
+    bool messageWaiting() const { return !messages_.empty(); }
 
     // Used by the server.
     nlohmann::json state_;
     std::string stateFile_;
     int silentRequests_ = 0;
     std::function<void(bool)> attentionSink_;
+    bool attention_ = false;
+    std::deque<Bytes> messages_;
 };
 
 using Handler = std::function<Response(Bmc&, const Request&)>;
@@ -59,8 +70,32 @@ struct Registrar {
 inline Response ok(Bytes data = {}) { return Response{0x00, std::move(data), false}; }
 inline Response fail(uint8_t cc) { return Response{cc, {}, false}; }
 // "01 02 ff" or "0x01 0x02" -> bytes (scenario files write bytes as hex strings).
+// Throws std::invalid_argument on anything else.
 Bytes parseHex(const std::string& text);
 std::string toHex(const Bytes& bytes);
+// The hex string `key` of `object` as bytes; `fallback` when the key is missing.
+Bytes hexField(const nlohmann::json& object, const char* key, Bytes fallback = {});
+
+// Rules in scenario lists ("responses", "faults", a controller's table) match a request by
+// optional "netfn", "cmd" and "data_prefix" (hex).
+bool ruleMatches(const nlohmann::json& rule, const Request& req);
+// The first canned answer of `list` matching `req`: {"cc":.., "data":"..", "silent":bool}.
+std::optional<Response> cannedResponse(const nlohmann::json& list, const Request& req);
+
+// Controllers behind the BMC on IPMB (the bridge of Send Message). A controller is an object
+// under state()["device"]["ipmb"] keyed by its slave address in hex ("2C"), with optional
+// "channel" (default 0), "responses" (canned, consulted first), "model" (selects handlers
+// registered with BMCSIM_IPMB_HANDLER) and "silent": true (it never answers).
+// Handlers get the controller's object to keep their model in.
+using IpmbHandler = std::function<Response(Bmc&, nlohmann::json& controller, const Request&)>;
+void registerIpmbHandler(const std::string& model, uint8_t netfn, uint8_t cmd, IpmbHandler handler);
+const IpmbHandler* findIpmbHandler(const std::string& model, uint8_t netfn, uint8_t cmd);
+
+struct IpmbRegistrar {
+    IpmbRegistrar(const char* model, uint8_t netfn, uint8_t cmd, IpmbHandler handler) {
+        registerIpmbHandler(model, netfn, cmd, std::move(handler));
+    }
+};
 
 }  // namespace bmcsim
 
@@ -68,4 +103,14 @@ std::string toHex(const Bytes& bytes);
     static bmcsim::Response name(bmcsim::Bmc& bmc, const bmcsim::Request& req);     \
     static const bmcsim::Registrar name##_registrar((netfn), (cmd), name);          \
     static bmcsim::Response name([[maybe_unused]] bmcsim::Bmc& bmc,                 \
+                                 [[maybe_unused]] const bmcsim::Request& req)
+
+// A command of a controller model behind the bridge, e.g.
+// BMCSIM_IPMB_HANDLER(meGetDeviceId, "me", 0x06, 0x01) { return bmcsim::ok(...); }
+#define BMCSIM_IPMB_HANDLER(name, model, netfn, cmd)                                          \
+    static bmcsim::Response name(bmcsim::Bmc& bmc, nlohmann::json& mc,                       \
+                                 const bmcsim::Request& req);                                \
+    static const bmcsim::IpmbRegistrar name##_registrar((model), (netfn), (cmd), name);      \
+    static bmcsim::Response name([[maybe_unused]] bmcsim::Bmc& bmc,                          \
+                                 [[maybe_unused]] nlohmann::json& mc,                        \
                                  [[maybe_unused]] const bmcsim::Request& req)

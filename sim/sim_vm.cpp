@@ -5,7 +5,9 @@ namespace vm {
 
 namespace {
 
-bool special(uint8_t byte) { return byte == MSG_END || byte == CMD_END || byte == ESCAPE; }
+bool special(uint8_t byte) {
+    return byte == MSG_END || byte == CMD_END || byte == ESCAPE;
+}
 
 void putEscaped(Bytes& out, uint8_t byte) {
     if (special(byte)) {

@@ -26,7 +26,9 @@ constexpr uint8_t CAP_ATTN = 0x10;
 
 // The byte that makes the sum of `bytes` zero mod 256.
 uint8_t checksum(const uint8_t* bytes, size_t length);
-inline uint8_t checksum(const Bytes& bytes) { return checksum(bytes.data(), bytes.size()); }
+inline uint8_t checksum(const Bytes& bytes) {
+    return checksum(bytes.data(), bytes.size());
+}
 
 // A message: `body` (sequence, netFn/LUN, command, ...) plus its checksum, escaped, ended.
 // `badChecksum` sends a checksum that is off by one (a garbled frame).
@@ -41,12 +43,12 @@ struct Frame {
 
 // Collects bytes as they arrive and yields complete frames.
 class Decoder {
-public:
+   public:
     void feed(const uint8_t* bytes, size_t length);
     // The next complete frame; false when none is waiting.
     bool next(Frame& frame);
 
-private:
+   private:
     Bytes current_;
     bool escaped_ = false;
     std::vector<Frame> ready_;
