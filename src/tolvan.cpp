@@ -89,7 +89,10 @@ BYTE getSystemLockdownMode(BYTE* mode) {
     BYTE response[IPMI_RESPONSE_DATA_MAX];
     DWORD length = 0;
     BYTE cc = runIpmiCmd(BMC_SLAVE_ADDR, 0x30, 0xA0, request, sizeof request, response, &length);
-    if (cc == 0 && length >= 1) *mode = response[0];
+    if (cc != 0) return cc;
+    // An answer without its mode byte is a garbled one, not a mode.
+    if (length < 1) return CC_UNSPECIFIED_ERROR;
+    *mode = response[0];
     return cc;
 }
 

@@ -291,7 +291,8 @@ int restartCommand(int argc, char** argv, int (*operation)(int)) {
     if (argc == 2 || isHelpOperand(argc, argv)) return bootDeviceHelp(argv[1]);
     int index = 0;
     // A word that is no number must not restart the host towards the default device.
-    if (argc != 3 || !readDecimal(argv[2], &index)) return errorHelp(argv[1]);
+    if (argc != 3) return errorHelp(argv[1]);
+    if (!readDecimal(argv[2], &index)) return rejectOperand("Invalid boot device index.");
     guardLockdown();
     return operation(index);
 }
