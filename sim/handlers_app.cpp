@@ -9,19 +9,13 @@ using nlohmann::json;
 
 namespace {
 
+using namespace bmcsim::cc;
+
 constexpr uint8_t NETFN_APP = 0x06;
 constexpr uint8_t NETFN_GROUP_EXT = 0x2C;
 
-constexpr uint8_t CC_NAK_ON_WRITE = 0x83;
-constexpr uint8_t CC_QUEUE_EMPTY = 0x80;
-constexpr uint8_t CC_INVALID_COMMAND = 0xC1;
-constexpr uint8_t CC_LENGTH_INVALID = 0xC7;
 
-json& device(bmcsim::Bmc& bmc) {
-    json& node = bmc.state()["device"];
-    if (!node.is_object()) node = json::object();
-    return node;
-}
+json& device(bmcsim::Bmc& bmc) { return bmcsim::area(bmc, "device"); }
 
 // The controller at `slave` on `channel`, or null.
 json* findController(bmcsim::Bmc& bmc, uint8_t channel, uint8_t slave) {

@@ -7,24 +7,18 @@
 
 namespace {
 
+using namespace bmcsim::cc;
+
 using bmcsim::Bmc;
 using bmcsim::Bytes;
 using bmcsim::Response;
 using nlohmann::json;
 
-constexpr uint8_t CC_INVALID_LENGTH = 0xC7;
-constexpr uint8_t CC_INVALID_DATA = 0xCC;
-constexpr uint8_t CC_PARAMETER_NOT_SUPPORTED = 0x80;
-constexpr uint8_t CC_NOT_IN_PRESENT_STATE = 0xD5;
 
 constexpr int FAN_MODE_COUNT = 6;
 constexpr size_t HOST_NAME_LIMIT = 63;
 
-json& chassisModel(Bmc& bmc) {
-    json& model = bmc.state()["chassis"];
-    if (!model.is_object()) model = json::object();
-    return model;
-}
+json& chassisModel(Bmc& bmc) { return bmcsim::area(bmc, "chassis"); }
 
 json& fanModel(Bmc& bmc) {
     json& fan = chassisModel(bmc)["fan"];
@@ -61,20 +55,20 @@ const char* controlName(uint8_t action) {
 
 // Fan speed mode: 00 get, 01 set mode, 02 get the capability bits.
 BMCSIM_HANDLER(fanSpeedMode, 0x30, 0x45) {
-    if (req.data.empty()) return bmcsim::fail(CC_INVALID_LENGTH);
+    if (req.data.empty()) return bmcsim::fail(CC_LENGTH_INVALID);
     json& fan = fanModel(bmc);
     switch (req.data[0]) {
         case 0x00:
-            if (req.data.size() != 1) return bmcsim::fail(CC_INVALID_LENGTH);
+            if (req.data.size() != 1) return bmcsim::fail(CC_LENGTH_INVALID);
             return bmcsim::ok({static_cast<uint8_t>(fan.value("mode", 0))});
         case 0x01:
-            if (req.data.size() != 2) return bmcsim::fail(CC_INVALID_LENGTH);
+            if (req.data.size() != 2) return bmcsim::fail(CC_LENGTH_INVALID);
             if (!fanModeSupported(fan, req.data[1])) return bmcsim::fail(CC_INVALID_DATA);
             fan["mode"] = req.data[1];
             bmc.stateChanged();
             return bmcsim::ok();
         case 0x02:
-            if (req.data.size() != 1) return bmcsim::fail(CC_INVALID_LENGTH);
+            if (req.data.size() != 1) return bmcsim::fail(CC_LENGTH_INVALID);
             return bmcsim::ok(bmcsim::hexField(fan, "capabilities", {0xFF}));
         default:
             return bmcsim::fail(CC_INVALID_DATA);
@@ -83,10 +77,10 @@ BMCSIM_HANDLER(fanSpeedMode, 0x30, 0x45) {
 
 // Host name: 01 set (the name follows), 02 get.
 BMCSIM_HANDLER(hostName, 0x30, 0x47) {
-    if (req.data.empty()) return bmcsim::fail(CC_INVALID_LENGTH);
+    if (req.data.empty()) return bmcsim::fail(CC_LENGTH_INVALID);
     json& model = chassisModel(bmc);
     if (req.data[0] == 0x02) {
-        if (req.data.size() != 1) return bmcsim::fail(CC_INVALID_LENGTH);
+        if (req.data.size() != 1) return bmcsim::fail(CC_LENGTH_INVALID);
         std::string name = model.value("hostname", std::string());
         return bmcsim::ok(Bytes(name.begin(), name.end()));
     }
@@ -99,7 +93,7 @@ BMCSIM_HANDLER(hostName, 0x30, 0x47) {
 }
 
 BMCSIM_HANDLER(clearIntrusion, 0x30, 0x03) {
-    if (!req.data.empty()) return bmcsim::fail(CC_INVALID_LENGTH);
+    if (!req.data.empty()) return bmcsim::fail(CC_LENGTH_INVALID);
     chassisModel(bmc)["intrusion"] = false;
     bmc.stateChanged();
     return bmcsim::ok();
@@ -107,9 +101,9 @@ BMCSIM_HANDLER(clearIntrusion, 0x30, 0x03) {
 
 // Set System Boot Options: only the boot flags parameter (5) is modelled.
 BMCSIM_HANDLER(setBootOptions, 0x00, 0x08) {
-    if (req.data.empty()) return bmcsim::fail(CC_INVALID_LENGTH);
+    if (req.data.empty()) return bmcsim::fail(CC_LENGTH_INVALID);
     if ((req.data[0] & 0x7F) != 0x05) return bmcsim::fail(CC_PARAMETER_NOT_SUPPORTED);
-    if (req.data.size() != 6) return bmcsim::fail(CC_INVALID_LENGTH);
+    if (req.data.size() != 6) return bmcsim::fail(CC_LENGTH_INVALID);
     json& boot = chassisModel(bmc)["boot"];
     if (!boot.is_object()) boot = json::object();
     boot["flags"] = bmcsim::toHex(Bytes(req.data.begin() + 1, req.data.end()));
@@ -119,7 +113,7 @@ BMCSIM_HANDLER(setBootOptions, 0x00, 0x08) {
 
 // Chassis Control: power down, up, cycle, hard reset, diagnostic interrupt, soft shutdown.
 BMCSIM_HANDLER(chassisControl, 0x00, 0x02) {
-    if (req.data.size() != 1) return bmcsim::fail(CC_INVALID_LENGTH);
+    if (req.data.size() != 1) return bmcsim::fail(CC_LENGTH_INVALID);
     uint8_t action = req.data[0] & 0x0F;
     if (action > 0x05) return bmcsim::fail(CC_INVALID_DATA);
     json& model = chassisModel(bmc);

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace bmcsim::cc;
+
 using bmcsim::Bmc;
 using bmcsim::Bytes;
 using nlohmann::json;
@@ -20,15 +22,8 @@ constexpr uint8_t NETFN_OEM_FIRMWARE = 0x3C;
 constexpr uint8_t LAN_CHANNEL = 0x01;
 constexpr uint8_t CURRENT_CHANNEL = 0x0E;
 
-constexpr uint8_t CC_INVALID_COMMAND = 0xC1;
-constexpr uint8_t CC_LENGTH_INVALID = 0xC7;
-constexpr uint8_t CC_INVALID_DATA = 0xCC;
 
-json& firmware(Bmc& bmc) {
-    json& node = bmc.state()["firmware"];
-    if (!node.is_object()) node = json::object();
-    return node;
-}
+json& firmware(Bmc& bmc) { return bmcsim::area(bmc, "firmware"); }
 
 }  // namespace
 

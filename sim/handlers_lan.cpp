@@ -20,16 +20,14 @@ namespace bmcsim::lan {
 
 namespace {
 
+using namespace bmcsim::cc;
+
 using nlohmann::json;
 
 constexpr uint8_t NETFN_TRANSPORT = 0x0C;
 constexpr uint8_t LAN_CHANNEL = 0x01;
 constexpr uint8_t PARAMETER_REVISION = 0x11;
 
-constexpr uint8_t CC_PARAMETER_NOT_SUPPORTED = 0x80;
-constexpr uint8_t CC_READ_ONLY = 0x82;
-constexpr uint8_t CC_LENGTH_INVALID = 0xC7;
-constexpr uint8_t CC_INVALID_DATA = 0xCC;
 
 std::map<uint8_t, Parameter>& parameters() {
     static std::map<uint8_t, Parameter> table;
@@ -233,11 +231,7 @@ void registerParameter(uint8_t selector, Parameter parameter) {
     parameters()[selector] = std::move(parameter);
 }
 
-json& model(Bmc& bmc) {
-    json& node = bmc.state()["lan"];
-    if (!node.is_object()) node = json::object();
-    return node;
-}
+json& model(Bmc& bmc) { return area(bmc, "lan"); }
 
 }  // namespace bmcsim::lan
 

@@ -6,11 +6,10 @@
 
 namespace {
 
+using namespace bmcsim::cc;
+
 using nlohmann::json;
 
-constexpr uint8_t CC_INVALID_COMMAND = 0xC1;
-constexpr uint8_t CC_INVALID_LENGTH = 0xC7;
-constexpr uint8_t CC_INVALID_DATA = 0xCC;
 
 constexpr uint8_t FUNCTION_LOCKDOWN = 0x35;
 
@@ -21,16 +20,16 @@ json& lockdownModel(bmcsim::Bmc& bmc) {
 }
 
 bmcsim::Response lockdown(bmcsim::Bmc& bmc, const bmcsim::Request& req) {
-    if (req.data.size() < 2) return bmcsim::fail(CC_INVALID_LENGTH);
+    if (req.data.size() < 2) return bmcsim::fail(CC_LENGTH_INVALID);
     json& model = lockdownModel(bmc);
     switch (req.data[1]) {
         case 0x00: {
-            if (req.data.size() != 2) return bmcsim::fail(CC_INVALID_LENGTH);
+            if (req.data.size() != 2) return bmcsim::fail(CC_LENGTH_INVALID);
             int mode = model.value("mode", 0);
             return bmcsim::ok({static_cast<uint8_t>(mode & 0xFF)});
         }
         case 0x01: {
-            if (req.data.size() != 3) return bmcsim::fail(CC_INVALID_LENGTH);
+            if (req.data.size() != 3) return bmcsim::fail(CC_LENGTH_INVALID);
             if (req.data[2] > 1) return bmcsim::fail(CC_INVALID_DATA);
             model["mode"] = req.data[2];
             bmc.stateChanged();
@@ -44,7 +43,7 @@ bmcsim::Response lockdown(bmcsim::Bmc& bmc, const bmcsim::Request& req) {
 }  // namespace
 
 BMCSIM_HANDLER(oemA0, 0x30, 0xA0) {
-    if (req.data.empty()) return bmcsim::fail(CC_INVALID_LENGTH);
+    if (req.data.empty()) return bmcsim::fail(CC_LENGTH_INVALID);
     if (req.data[0] == FUNCTION_LOCKDOWN) return lockdown(bmc, req);
     return bmcsim::fail(CC_INVALID_COMMAND);
 }

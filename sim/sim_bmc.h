@@ -67,6 +67,25 @@ struct Registrar {
 };
 
 // Helpers for handlers.
+// Completion codes the models answer with (IPMI 2.0 table 5-2).
+namespace cc {
+constexpr uint8_t CC_PARAMETER_NOT_SUPPORTED = 0x80;  // also "queue empty" for Get Message
+constexpr uint8_t CC_QUEUE_EMPTY = 0x80;
+constexpr uint8_t CC_READ_ONLY = 0x82;
+constexpr uint8_t CC_NAK_ON_WRITE = 0x83;
+constexpr uint8_t CC_INVALID_COMMAND = 0xC1;
+constexpr uint8_t CC_LENGTH_INVALID = 0xC7;
+constexpr uint8_t CC_INVALID_DATA = 0xCC;
+constexpr uint8_t CC_NOT_IN_PRESENT_STATE = 0xD5;
+}  // namespace cc
+
+// The object that holds one area's model in the state document (created when missing).
+inline nlohmann::json& area(Bmc& bmc, const char* key) {
+    nlohmann::json& node = bmc.state()[key];
+    if (!node.is_object()) node = nlohmann::json::object();
+    return node;
+}
+
 inline Response ok(Bytes data = {}) { return Response{0x00, std::move(data), false}; }
 inline Response fail(uint8_t cc) { return Response{cc, {}, false}; }
 // "01 02 ff" or "0x01 0x02" -> bytes (scenario files write bytes as hex strings).
