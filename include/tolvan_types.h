@@ -17,6 +17,16 @@ typedef int BOOL;
 // Slave address of the BMC on IPMB; every request function passes it to runIpmiCmd.
 constexpr BYTE BMC_SLAVE_ADDR = 0x20;
 
+// Network functions of the requests this program sends.
+constexpr BYTE NETFN_CHASSIS = 0x00;
+constexpr BYTE NETFN_APP = 0x06;
+constexpr BYTE NETFN_STORAGE = 0x0A;
+constexpr BYTE NETFN_TRANSPORT = 0x0C;
+constexpr BYTE NETFN_GROUP_EXTENSION = 0x2C;  // PICMG, DCMI
+constexpr BYTE NETFN_OEM_GROUP = 0x2E;
+constexpr BYTE NETFN_OEM = 0x30;
+constexpr BYTE NETFN_OEM_FIRMWARE = 0x3C;
+
 // Exit statuses of the program (the vocabulary scripts rely on).
 enum ExitStatus {
     EXIT_OK = 0,

@@ -15,8 +15,6 @@ BYTE version = 0;
 
 namespace {
 
-constexpr BYTE NETFN_APP = 0x06;
-constexpr BYTE NETFN_OEM_FIRMWARE = 0x3C;
 constexpr BYTE CMD_GET_DEVICE_ID = 0x01;
 constexpr BYTE CMD_GET_SELF_TEST_RESULTS = 0x04;
 constexpr BYTE CMD_GET_CHANNEL_AUTH_CAPABILITIES = 0x38;

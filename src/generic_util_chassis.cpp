@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr BYTE NETFN_CHASSIS = 0x00;
-constexpr BYTE NETFN_OEM = 0x30;
 
 constexpr BYTE CMD_CHASSIS_CONTROL = 0x02;
 constexpr BYTE CMD_SET_BOOT_OPTIONS = 0x08;

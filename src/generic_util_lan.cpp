@@ -14,7 +14,6 @@ int vLanTag = 0;
 
 namespace {
 
-constexpr BYTE NETFN_TRANSPORT = 0x0C;
 constexpr BYTE CMD_SET_LAN_CONFIG = 0x01;
 constexpr BYTE CMD_GET_LAN_CONFIG = 0x02;
 constexpr BYTE LAN_CHANNEL = 0x01;

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr BYTE NETFN_APP = 0x06;
-constexpr BYTE NETFN_OEM = 0x30;
-constexpr BYTE NETFN_OEM_GROUP = 0x2E;
 constexpr BYTE CMD_COLD_RESET = 0x02;
 
 // Pass counts of the wake-up wait: probing starts at the first, the wait gives up at the second.

@@ -18,7 +18,6 @@ struct ipmi_intf ipmi_open_intf = {
 
 namespace {
 
-constexpr unsigned char NETFN_PICMG = 0x2C;
 constexpr unsigned char PICMG_GET_PROPERTIES = 0x00;
 constexpr unsigned char PICMG_GET_ADDRESS_INFO = 0x01;
 constexpr unsigned char PICMG_IDENTIFIER = 0x00;
@@ -31,7 +30,7 @@ void adoptPicmgAddress(struct ipmi_intf* intf) {
     BYTE picmgId = PICMG_IDENTIFIER;
     struct ipmi_rq req;
     std::memset(&req, 0, sizeof(req));
-    req.msg.netfn = NETFN_PICMG;
+    req.msg.netfn = NETFN_GROUP_EXTENSION;
     req.msg.cmd = PICMG_GET_PROPERTIES;
     req.msg.data = &picmgId;
     req.msg.data_len = 1;
