@@ -1,6 +1,8 @@
 // Front end: entry, dispatch and the small helpers every subsystem shares.
 #pragma once
 
+#include <cstdio>
+
 #include "tolvan_types.h"
 
 int tolvanMain(int argc, char** argv);
@@ -34,5 +36,6 @@ void checkSystemLockdownMode();
 // The confirmation question: prints the warning line and "Do you want to proceed?[y/n]: ",
 // reads one word and returns TRUE only for "Y" or "y".
 BOOL confirmProceed(const char* warning);
-// TRUE when the first word of `answer` is "Y" or "y".
-BOOL isProceedAnswer(const char* answer);
+// Reads the next whitespace-delimited word from `in` (blank lines before it are skipped) and
+// returns TRUE only when it is "Y" or "y".
+BOOL readProceedAnswer(std::FILE* in);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "cvnipmi.h"
 #include "tolvan_commands.h"
@@ -105,23 +104,25 @@ void checkSystemLockdownMode() {
     }
 }
 
-BOOL isProceedAnswer(const char* answer) {
-    while (*answer != '\0' && std::isspace(static_cast<unsigned char>(*answer))) ++answer;
-    if (*answer != 'y' && *answer != 'Y') return FALSE;
-    char after = answer[1];
-    return after == '\0' || std::isspace(static_cast<unsigned char>(after)) ? TRUE : FALSE;
+BOOL readProceedAnswer(std::FILE* in) {
+    int c = std::getc(in);
+    while (c != EOF && std::isspace(c)) c = std::getc(in);
+    int first = c;
+    // Only a one-letter word can be a yes, so the word is counted, not kept.
+    size_t length = 0;
+    while (c != EOF && !std::isspace(c)) {
+        ++length;
+        c = std::getc(in);
+    }
+    if (c != EOF) std::ungetc(c, in);
+    return length == 1 && (first == 'y' || first == 'Y') ? TRUE : FALSE;
 }
 
 BOOL confirmProceed(const char* warning) {
     std::printf("%s\n", warning);
     std::printf("Do you want to proceed?[y/n]: ");
     std::fflush(stdout);
-    // One line is the answer; only its first word matters, so keep a bounded start of it.
-    std::string line;
-    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
-        if (line.size() < 64) line.push_back(static_cast<char>(c));
-    }
-    return isProceedAnswer(line.c_str());
+    return readProceedAnswer(stdin);
 }
 
 int tolvanMain(int argc, char** argv) {

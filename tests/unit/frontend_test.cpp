@@ -2,6 +2,7 @@
 // words, numeric operands, IPv6 text and the privilege names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -73,12 +74,30 @@ TEST(ByteSplitting, LeastSignificantByteFirst) {
     EXPECT_EQ(four[3], 0xFF);
 }
 
-TEST(ProceedAnswer, OnlyAOneLetterYesGoesOn) {
-    for (const char* yes : {"y", "Y", "y\n", "  Y  ", "y and more"}) {
-        EXPECT_TRUE(isProceedAnswer(yes)) << yes;
+BOOL answerTo(const std::string& input) {
+    std::FILE* in = std::tmpfile();
+    if (in == nullptr) {
+        ADD_FAILURE() << "tmpfile";
+        return FALSE;
     }
-    for (const char* no : {"", "\n", "n", "N", "yes", "Yes", "yy", "x y", " "}) {
-        EXPECT_FALSE(isProceedAnswer(no)) << '"' << no << '"';
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::rewind(in);
+    BOOL yes = readProceedAnswer(in);
+    std::fclose(in);
+    return yes;
+}
+
+TEST(ProceedAnswer, OnlyAOneLetterYesWordGoesOn) {
+    // The answer is the first word, however many blank lines come before it.
+    for (const char* yes : {"y", "Y", "y\n", "  Y  ", "y and more", "\n\n y\n", "\ty\tn"}) {
+        EXPECT_TRUE(answerTo(yes)) << yes;
+    }
+    const std::string longWord(200, 'y');
+    for (const std::string& no :
+         {std::string(""), std::string("\n"), std::string("n"), std::string("N"),
+          std::string("yes"), std::string("Yes"), std::string("yy"), std::string("x y"),
+          std::string(" "), std::string(70, ' ') + "yes", longWord}) {
+        EXPECT_FALSE(answerTo(no)) << '"' << no << '"';
     }
 }
 
