@@ -35,6 +35,8 @@ int bmc_RemoveFactoryPasswordSettingToADMIN();
 // Firmware identity (-ver, -selftest).
 BYTE getIPMIVersion();
 BOOL isR6Platform();
+// The AMI firmware codes: they restart to take a new MAC and have their own factory defaults.
+bool isAmiFirmware(BYTE code);
 BOOL isSupportedIPMISummary();
 int bmc_GetFirmwareRevision();
 int bmc_GetSelfTest();

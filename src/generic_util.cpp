@@ -147,6 +147,10 @@ BYTE getIPMIVersion() {
     return getIPMIDeviceId(resp, &respLength);
 }
 
+bool isAmiFirmware(BYTE code) {
+    return code == 10 || code == 11 || code == 12 || code == 15;
+}
+
 BOOL isR6Platform() {
     BYTE guid[IPMI_RESPONSE_DATA_MAX];
     DWORD respLength = 0;

@@ -117,6 +117,20 @@ constexpr AddressSetting GATEWAY_SETTING = {
     "Gateway=%s\n",
     setGWIP,
     getGWIP};
+// Only read through printAddress: setting a MAC has steps of its own.
+constexpr AddressSetting MAC_SETTING = {
+    nullptr, nullptr, "MAC address", "MAC=%s\n", nullptr, getIPMIMAC};
+
+int printAddress(const AddressSetting& setting) {
+    BYTE text[MAC_TEXT_SIZE];
+    BYTE cc = setting.get(text);
+    if (cc != 0) {
+        printGetErrorMessage(setting.label, cc);
+        return EXIT_REQUEST_FAILED;
+    }
+    std::printf(setting.readBackLine, reinterpret_cast<char*>(text));
+    return EXIT_OK;
+}
 
 int setAddress(const AddressSetting& setting, const char* text) {
     int dhcp = 0;
@@ -140,25 +154,7 @@ int setAddress(const AddressSetting& setting, const char* text) {
         return EXIT_REQUEST_FAILED;
     }
     waitForLanSettle();
-    BYTE readBack[IP_TEXT_SIZE];
-    cc = setting.get(readBack);
-    if (cc != 0) {
-        printGetErrorMessage(setting.label, cc);
-        return EXIT_REQUEST_FAILED;
-    }
-    std::printf(setting.readBackLine, reinterpret_cast<char*>(readBack));
-    return EXIT_OK;
-}
-
-int printAddress(const AddressSetting& setting) {
-    BYTE text[IP_TEXT_SIZE];
-    BYTE cc = setting.get(text);
-    if (cc != 0) {
-        printGetErrorMessage(setting.label, cc);
-        return EXIT_REQUEST_FAILED;
-    }
-    std::printf(setting.readBackLine, reinterpret_cast<char*>(text));
-    return EXIT_OK;
+    return printAddress(setting);
 }
 
 }  // namespace
@@ -304,20 +300,8 @@ BYTE setAddressProtocol(BYTE protocol) {
 // ---- Commands
 
 int bmc_GetIPandMac() {
-    BYTE text[MAC_TEXT_SIZE];
-    BYTE cc = getIPMIIP(text);
-    if (cc != 0) {
-        printGetErrorMessage("IP address", cc);
-        return EXIT_REQUEST_FAILED;
-    }
-    std::printf("IP=%s\n", reinterpret_cast<char*>(text));
-    cc = getIPMIMAC(text);
-    if (cc != 0) {
-        printGetErrorMessage("MAC address", cc);
-        return EXIT_REQUEST_FAILED;
-    }
-    std::printf("MAC=%s\n", reinterpret_cast<char*>(text));
-    return EXIT_OK;
+    int status = printAddress(IP_SETTING);
+    return status != EXIT_OK ? status : printAddress(MAC_SETTING);
 }
 
 int bmc_SetIP(char* ip_addr) {
@@ -352,9 +336,9 @@ int bmc_SetMac(char* mac_addr) {
         printSetErrorMessage("MAC address", cc);
         return EXIT_REQUEST_FAILED;
     }
-    BYTE text[MAC_TEXT_SIZE];
-    if (version == 10 || version == 11 || version == 12 || version == 15) {
+    if (isAmiFirmware(version)) {
         // This firmware restarts itself to take the new address: nothing to read back.
+        BYTE text[MAC_TEXT_SIZE];
         mac_record2mac_addr(record, text);
         std::printf(
             "MAC=%s (After receiving command, BMC will reboot itself. BMC will not response any "
@@ -363,13 +347,7 @@ int bmc_SetMac(char* mac_addr) {
         return EXIT_OK;
     }
     waitForLanSettle();
-    cc = getIPMIMAC(text);
-    if (cc != 0) {
-        printGetErrorMessage("MAC address", cc);
-        return EXIT_REQUEST_FAILED;
-    }
-    std::printf("MAC=%s\n", reinterpret_cast<char*>(text));
-    return EXIT_OK;
+    return printAddress(MAC_SETTING);
 }
 
 int bmc_GetDHCPStatus() {

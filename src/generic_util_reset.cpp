@@ -38,9 +38,6 @@ int reportFactoryDefault(BYTE cc) {
     return finishAccepted();
 }
 
-bool isAmiFirmware(BYTE code) {
-    return code == 10 || code == 11 || code == 12 || code == 15;
-}
 bool isOemFirmware(BYTE code) {
     return (code >= 3 && code <= 41) || code == 255;
 }

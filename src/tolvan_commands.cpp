@@ -368,26 +368,24 @@ int cmdMaintenanceLog(int argc, char** argv) {
 
 // ---- IPv6 ----
 
-void guardIpv6Read() {
-    checkAddressfProtocol();
-}
-void guardIpv6Write() {
-    guardLockdown();
-    checkAddressfProtocol();
-}
-
 int rejectIpv6Text(const char* message) {
     std::fputs(message, stderr);
     return EXIT_BAD_OPERAND;
 }
 
+BOOL isIpv6Text(const char* text) {
+    BYTE record[16];
+    return ipv6_addr2ip_record(text, record) == 0 ? TRUE : FALSE;
+}
+
 int ipv6Read(const char* operation) {
-    guardIpv6Read();
+    checkAddressfProtocol();
     return notBuiltYet(operation);
 }
 
 int ipv6Write(const char* operation) {
-    guardIpv6Write();
+    guardLockdown();
+    checkAddressfProtocol();
     return notBuiltYet(operation);
 }
 
@@ -403,14 +401,8 @@ int ipv6Route(int argc, char** argv) {
     }
     if (argc == 7 && (is(word, "1") || is(word, "2"))) {
         // Both texts are converted before anything is sent.
-        BYTE prefix[16];
-        BYTE router[16];
-        if (ipv6_addr2ip_record(argv[4], prefix) != 0) {
-            return rejectIpv6Text("Prefix value format error.\n");
-        }
-        if (ipv6_addr2ip_record(argv[6], router) != 0) {
-            return rejectIpv6Text("IPv6 format error.\n");
-        }
+        if (!isIpv6Text(argv[4])) return rejectIpv6Text("Prefix value format error.\n");
+        if (!isIpv6Text(argv[6])) return rejectIpv6Text("IPv6 format error.\n");
         return ipv6Write("bmc_SetIPv6RouterInfo");
     }
     return errorHelp(argv[1]);
@@ -436,18 +428,12 @@ int cmdIpv6(int argc, char** argv) {
         }
         if (is(sub, "dns") && is(word, "clear")) return ipv6Write("bmc_ClearIPv6DNS");
         if (is(sub, "dns")) {
-            BYTE address[16];
-            if (ipv6_addr2ip_record(word, address) != 0) {
-                return rejectIpv6Text("IPv6 format error.\n");
-            }
+            if (!isIpv6Text(word)) return rejectIpv6Text("IPv6 format error.\n");
             return ipv6Write("bmc_SetIPv6DNS");
         }
         if (is(sub, "remove")) return ipv6Write("bmc_RemoveIPv6Addr");
     } else if (argc == 6 && is(sub, "add")) {
-        BYTE address[16];
-        if (ipv6_addr2ip_record(argv[4], address) != 0) {
-            return rejectIpv6Text("IPv6 format error.\n");
-        }
+        if (!isIpv6Text(argv[4])) return rejectIpv6Text("IPv6 format error.\n");
         return ipv6Write("bmc_SetIPv6Addr");
     }
     return errorHelp(argv[1]);
