@@ -320,15 +320,21 @@ Clock::time_point deadlineFromNow() {
     return Clock::now() + std::chrono::milliseconds(config().timeoutMs);
 }
 
+// The received message's header: from the address the request went to, response netFn.
+template <typename Address>
+Received answerFrom(const Address& addr, const ipmi_msg& msg) {
+    Received out;
+    std::memcpy(&out.addr, &addr, sizeof(addr));
+    out.addrLen = sizeof(addr);
+    out.netfn = static_cast<uint8_t>(msg.netfn | 1);
+    out.cmd = msg.cmd;
+    return out;
+}
+
 // A system-interface request: the BMC's answer, or the driver's own for a silent or broken BMC.
 Received systemRequest(const ipmi_system_interface_addr& addr, const ipmi_msg& msg,
                        const Bytes& data) {
-    Received out;
-    ipmi_system_interface_addr from = addr;
-    std::memcpy(&out.addr, &from, sizeof(from));
-    out.addrLen = sizeof(from);
-    out.netfn = static_cast<uint8_t>(msg.netfn | 1);
-    out.cmd = msg.cmd;
+    Received out = answerFrom(addr, msg);
     uint8_t netfnLun = static_cast<uint8_t>((msg.netfn << 2) | (addr.lun & 3));
     std::optional<Bytes> answer = bmc().exchange(netfnLun, msg.cmd, data, deadlineFromNow());
     if (!answer) {
@@ -349,12 +355,7 @@ Received systemRequest(const ipmi_system_interface_addr& addr, const ipmi_msg& m
 // An IPMB request: wrapped in Send Message; the answer comes from the receive message queue.
 Received ipmbRequest(const Device& dev, const ipmi_ipmb_addr& addr, const ipmi_msg& msg,
                      const Bytes& data) {
-    Received out;
-    ipmi_ipmb_addr from = addr;
-    std::memcpy(&out.addr, &from, sizeof(from));
-    out.addrLen = sizeof(from);
-    out.netfn = static_cast<uint8_t>(msg.netfn | 1);
-    out.cmd = msg.cmd;
+    Received out = answerFrom(addr, msg);
 
     uint8_t channel = static_cast<uint8_t>(addr.channel & 0x0F);
     uint8_t seq = ipmbSeq;
